@@ -79,9 +79,12 @@ private slots:
     void refusesNonLibrary_data();
     void refusesNonLibrary();
     void libraryReference();
+    void migratesOlder();
     void realRecordings();
     void diskFull();
     void traceKeepsTheLap();
+    void location_data();
+    void location();
 
 private:
     QString folder(const QString& name) const { return m_dir.filePath(name); }
@@ -357,6 +360,39 @@ void tst_Library::libraryReference()
     QCOMPARE(json.value("sessions").toArray().size(), 3);
 }
 
+// A library of the first schema, with sessions in it, is brought up to date and answers as before.
+void tst_Library::migratesOlder()
+{
+    QCOMPARE(runCli({"--library", m_library, "--add", folder("sessions")}), 0);
+    QJsonObject bests;
+    QJsonObject sessions;
+    QCOMPARE(runCli({"--library", m_library, "--bests", "--json", "-"}, &bests), 0);
+    QCOMPARE(runCli({"--library", m_library, "--sessions", "--json", "-"}, &sessions), 0);
+    {
+        LibraryLocation location;
+        QString error;
+        QVERIFY(LibraryLocation::parse(m_library, location, error));
+        const bool sqlite = location.backend == LibraryLocation::SQLite;
+        QSqlDatabase db = QSqlDatabase::addDatabase(sqlite ? "QSQLITE" : "QPSQL", "older");
+        db.setDatabaseName(sqlite ? location.path : location.database);
+        db.setHostName(location.host);
+        db.setUserName(location.user);
+        QVERIFY(db.open());
+        QSqlQuery query(db);
+        QVERIFY(query.exec("DROP INDEX files_by_recording"));
+        for (const char* column : {"lap_count", "valid_laps", "best_lap_ms", "best_lap_number"})
+            QVERIFY2(query.exec(QStringLiteral("ALTER TABLE files DROP COLUMN %1").arg(column)),
+                     qPrintable(query.lastError().text()));
+        QVERIFY(query.exec("UPDATE schema_version SET version = 1"));
+    }
+    QSqlDatabase::removeDatabase("older");
+    QJsonObject json;
+    QCOMPARE(runCli({"--library", m_library, "--bests", "--json", "-"}, &json), 0);
+    QCOMPARE(json, bests);
+    QCOMPARE(runCli({"--library", m_library, "--sessions", "--json", "-"}, &json), 0);
+    QCOMPARE(json, sessions);
+}
+
 // The simulator's own recordings: every lap stored, bests as the import finds them.
 void tst_Library::realRecordings()
 {
@@ -426,6 +462,50 @@ void tst_Library::traceKeepsTheLap()
     QVERIFY(!lap.map.isEmpty());
     for (const double d : {100.0, 2000.0, 7000.0})
         QVERIFY(qAbs(lap.aligned.timeAt(d) - timed->aligned.timeAt(d)) < 0.002);
+}
+
+void tst_Library::location_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QStringList>("fields"); // user, password, host, port, database
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("sqlite file") << "laps.db" << true << QStringList{"", "", "", "-1", ""} << "laps.db";
+    QTest::newRow("everything") << "postgresql://ana:s%40cret@db.example.org:6543/league" << true
+                                << QStringList{"ana", "s@cret", "db.example.org", "6543", "league"}
+                                << "postgresql://ana@db.example.org:6543/league";
+    QTest::newRow("left to libpq") << "postgresql:///laps" << true << QStringList{"", "", "", "-1", "laps"}
+                                   << "postgresql:///laps";
+    QTest::newRow("socket folder") << "postgres://me@/laps?host=/run/postgresql" << true
+                                   << QStringList{"me", "", "/run/postgresql", "-1", "laps"}
+                                   << "postgresql://me@/laps?host=/run/postgresql";
+    QTest::newRow("no database") << "postgresql://ana:secret@host/" << false << QStringList() << QString();
+    QTest::newRow("bad port") << "postgresql://ana:secret@host:99999x/laps" << false << QStringList() << QString();
+    QTest::newRow("empty") << "" << false << QStringList() << QString();
+}
+
+// Library locations: URLs read into the fields libpq gets, and never shown with their password.
+void tst_Library::location()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    QFETCH(QStringList, fields);
+    QFETCH(QString, shown);
+    LibraryLocation location;
+    QString error;
+    QCOMPARE(LibraryLocation::parse(text, location, error), valid);
+    if (!valid) {
+        QVERIFY(!error.isEmpty() && !error.contains("secret"));
+        return;
+    }
+    if (location.backend == LibraryLocation::SQLite) {
+        QCOMPARE(location.path, text);
+    } else {
+        QCOMPARE((QStringList{location.user, location.password, location.host, QString::number(location.port),
+                              location.database}),
+                 fields);
+    }
+    QCOMPARE(location.displayName(), shown);
 }
 
 QTEST_GUILESS_MAIN(tst_Library)
