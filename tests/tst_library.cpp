@@ -513,9 +513,8 @@ private slots:
         QString err;
         QCOMPARE(runCli({"--library", disk + "/library.db", "--add", folder("sessions")}, nullptr, &err), 3);
         QVERIFY2(err.contains("No space left on device"), qPrintable(err));
-        QJsonObject json;
-        QCOMPARE(runCli({"--library", disk + "/library.db", "--sessions", "--json", "-"}, &json), 0);
-        QVERIFY(json.value("sessions").toArray().size() >= 1);
+        m_library = disk + "/library.db";
+        QVERIFY(!rows("sessions").isEmpty());
     }
 
     // A stored trace gives back the lap: its time at the line, its speeds and positions, in under 100 KB.
@@ -552,44 +551,33 @@ private slots:
     void location_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<bool>("valid");
-        QTest::addColumn<QStringList>("fields"); // user, password, host, port, database
+        QTest::addColumn<QString>("fields"); // a file's path or user|password|host|port|database; empty: refused
         QTest::addColumn<QString>("shown");
-        QTest::newRow("sqlite file") << "laps.db" << true << QStringList{"", "", "", "-1", ""} << "laps.db";
-        QTest::newRow("everything") << "postgresql://ana:s%40cret@db.example.org:6543/league" << true
-                                    << QStringList{"ana", "s@cret", "db.example.org", "6543", "league"}
-                                    << "postgresql://ana@db.example.org:6543/league";
-        QTest::newRow("left to libpq") << "postgresql:///laps" << true << QStringList{"", "", "", "-1", "laps"}
-                                       << "postgresql:///laps";
-        QTest::newRow("socket folder") << "postgres://me@/laps?host=/run/postgresql" << true
-                                       << QStringList{"me", "", "/run/postgresql", "-1", "laps"}
+        QTest::newRow("sqlite file") << "laps.db" << "laps.db" << "laps.db";
+        QTest::newRow("everything") << "postgresql://ana:s%40cret@db.example.org:6543/league"
+                                    << "ana|s@cret|db.example.org|6543|league" << "postgresql://ana@db.example.org:6543/league";
+        QTest::newRow("left to libpq") << "postgresql:///laps" << "|||-1|laps" << "postgresql:///laps";
+        QTest::newRow("socket folder") << "postgres://me@/laps?host=/run/postgresql" << "me||/run/postgresql|-1|laps"
                                        << "postgresql://me@/laps?host=/run/postgresql";
-        QTest::newRow("no database") << "postgresql://ana:secret@host/" << false << QStringList() << QString();
-        QTest::newRow("bad port") << "postgresql://ana:secret@host:99999x/laps" << false << QStringList() << QString();
-        QTest::newRow("empty") << "" << false << QStringList() << QString();
+        for (const char* refused : {"postgresql://ana:secret@host/", "postgresql://ana:secret@host:99999x/laps", ""})
+            QTest::addRow("refused: '%s'", refused) << refused << QString() << QString();
     }
 
     // Library locations: URLs read into the fields libpq gets, and never shown with their password.
     void location()
     {
         QFETCH(QString, text);
-        QFETCH(bool, valid);
-        QFETCH(QStringList, fields);
+        QFETCH(QString, fields);
         QFETCH(QString, shown);
         LibraryLocation location;
         QString error;
-        QCOMPARE(LibraryLocation::parse(text, location, error), valid);
-        if (!valid) {
+        QCOMPARE(LibraryLocation::parse(text, location, error), !fields.isEmpty());
+        if (fields.isEmpty()) {
             QVERIFY(!error.isEmpty() && !error.contains("secret"));
             return;
         }
-        if (location.backend == LibraryLocation::SQLite) {
-            QCOMPARE(location.path, text);
-        } else {
-            QCOMPARE((QStringList{location.user, location.password, location.host, QString::number(location.port),
-                                  location.database}),
-                     fields);
-        }
+        const QStringList parts{location.user, location.password, location.host, QString::number(location.port), location.database};
+        QCOMPARE(location.backend == LibraryLocation::SQLite ? location.path : parts.join('|'), fields);
         QCOMPARE(location.displayName(), shown);
     }
 
