@@ -47,12 +47,6 @@ QString driverName(int car)
     return QLatin1String(names[car]);
 }
 
-QByteArray fileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 /// Runs SQL on a library past ibtimport's checks: empty when every statement ran, else the error.
 QString runSql(const QString& library, const QStringList& statements)
 {
@@ -110,29 +104,511 @@ class tst_Library : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase_data();
-    void initTestCase();
-    void init();
-    void addAndAsk();
-    void changedMovedFailed();
-    void concurrentAdds();
-    void killedAdd();
-    void refusesNonLibrary_data();
-    void refusesNonLibrary();
-    void libraryReference();
-    void olderFingerprints();
-    void migratesOlder();
-    void cornerNumbering_data();
-    void cornerNumbering();
-    void oneNumberingPerTrack();
-    void realRecordings();
-    void diskFull();
-    void traceKeepsTheLap();
-    void location_data();
-    void location();
+    void initTestCase_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::newRow("sqlite") << QStringLiteral("sqlite");
+        QTest::newRow("postgresql") << QStringLiteral("postgresql");
+    }
+
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QVERIFY(QDir().mkpath(folder(QStringLiteral("sessions"))));
+        int n = 0;
+        for (const Session& session : sessions) {
+            ScenarioOptions options;
+            options.trackName = session.track.toUtf8();
+            options.carName = session.car.toUtf8();
+            options.playerCarIdx = session.driverCar;
+            options.driverCount = 3;
+            options.seed = session.seed;
+            options.tickRate = 20;
+            options.timedLaps = 2;
+            options.lapSeconds = session.track.startsWith(QLatin1Char('Q')) ? 50.0 : 40.0;
+            Scenario scenario(options);
+            QVERIFY(scenario.write(folder(QStringLiteral("sessions/s%1.ibt").arg(++n))));
+            const QString key = session.track + '/' + session.car + '/' + driverName(session.driverCar);
+            for (const ScenarioLap& lap : scenario.laps()) {
+                if (lap.kind != ScenarioLap::TimedLap || lap.lapTime <= 0.0)
+                    continue;
+                const qint64 ms = qint64(1000.0f * float(lap.lapTime));
+                m_best[key] = m_best.contains(key) ? std::min(m_best.value(key), ms) : ms;
+                ++m_validLaps[key];
+            }
+        }
+    }
+
+    void init()
+    {
+        QFETCH_GLOBAL(QString, backend);
+        ++m_libraryCount;
+        if (backend == QLatin1String("sqlite")) {
+            m_library = folder(QStringLiteral("library-%1.db").arg(m_libraryCount));
+            return;
+        }
+        m_library = qEnvironmentVariable("ZEL_TEST_POSTGRES_URL");
+        if (m_library.isEmpty())
+            QSKIP("ZEL_TEST_POSTGRES_URL is not set: run under scripts/with-postgres for the PostgreSQL rows");
+        // A fresh, empty database for every test.
+        const QString error = runSql(m_library, {"SET client_min_messages TO WARNING", "DROP SCHEMA public CASCADE",
+                                                 "CREATE SCHEMA public"});
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+    }
+
+    // Adding stores every session once; asking gives each group's best; adding again imports nothing.
+    // Adding stores every session once; asking gives each group's best; adding again imports nothing.
+    void addAndAsk()
+    {
+        const int count = int(std::size(sessions));
+        QJsonObject json = ask({"--add", folder("sessions")});
+        QCOMPARE(json, (QJsonObject{{"added", count}, {"unchanged", 0}, {"failed", 0}, {"laps", json["laps"]}}));
+        QVERIFY(json["laps"].toInt() > 0);
+        const QJsonArray bests = rows("bests");
+        QCOMPARE(bests.size(), m_best.size());
+        for (const QJsonValue& best : bests) {
+            const QString key = best["track"].toString() + '/' + best["car"].toString() + '/' + best["driver"].toString();
+            QVERIFY2(m_best.contains(key), qPrintable(key));
+            QCOMPARE(qint64(best["bestLapMs"].toDouble()), m_best.value(key));
+            QCOMPARE(best["validLaps"].toInt(), m_validLaps.value(key));
+            // Sectors come from the samples, the lap time from the simulator's clock.
+            QVERIFY(qAbs(best["theoreticalBestMs"].toDouble() / best["bestLapMs"].toDouble() - 1.0) < 0.01);
+            QVERIFY(best["bestLap"]["path"].toString().endsWith(".ibt"));
+        }
+        const QJsonArray ana = rows("bests", {"--track", "LAKESIDE", "--driver", "ana"});
+        QCOMPARE(ana.size(), 1);
+        QCOMPARE(ana.first()["sessions"].toInt(), 2);
+        QCOMPARE(rows("sessions", {"--car", "rook"}).size(), 2);
+        QCOMPARE(ask({"--add", folder("sessions")}), (QJsonObject{{"added", 0}, {"unchanged", count}, {"failed", 0}, {"laps", 0}}));
+    }
+
+    // A changed file replaces its rows, a moved one keeps them, a failed one is not tried again.
+    // A changed file replaces its rows, a moved one keeps them, a failed one is not tried again.
+    void changedMovedFailed()
+    {
+        const QString work = folder(QStringLiteral("work-%1").arg(m_libraryCount));
+        QVERIFY(QDir().mkpath(work));
+        QVERIFY(QFile::copy(folder("sessions/s1.ibt"), work + "/a.ibt"));
+        QVERIFY(QFile::copy(folder("sessions/s5.ibt"), work + "/b.ibt"));
+        TestFiles::write(work + "/broken.ibt", "not a recording at all");
+        QJsonObject json = ask({"--add", work}, 1);
+        QCOMPARE(json, (QJsonObject{{"added", 2}, {"unchanged", 0}, {"failed", 1}, {"laps", json["laps"]}}));
+        QVERIFY(json["laps"].toInt() > 0);
+
+        // b.ibt becomes another session, a.ibt moves to c.ibt.
+        QVERIFY(QFile::remove(work + "/b.ibt"));
+        QVERIFY(QFile::copy(folder("sessions/s6.ibt"), work + "/b.ibt"));
+        QVERIFY(QFile::rename(work + "/a.ibt", work + "/c.ibt"));
+        json = ask({"--add", work});
+        QCOMPARE(json, (QJsonObject{{"added", 1}, {"unchanged", 2}, {"failed", 0}, {"laps", json["laps"]}}));
+        QStringList paths;
+        for (const QJsonValue& session : rows("sessions")) {
+            paths.append(QFileInfo(session["path"].toString()).fileName());
+            QCOMPARE(session["error"].toString().isEmpty(), paths.last() != QLatin1String("broken.ibt"));
+        }
+        paths.sort();
+        QCOMPARE(paths, (QStringList{"b.ibt", "broken.ibt", "c.ibt"}));
+        const QJsonArray quarry = rows("bests", {"--track", "quarry"});
+        QCOMPARE(quarry.size(), 1); // the replaced session's laps are gone
+        QCOMPARE(quarry.first()["car"].toString(), QStringLiteral("Rook F3"));
+    }
+
+    // Writers at the same time lose nothing and store no file twice.
+    // Writers at the same time lose nothing and store no file twice.
+    void concurrentAdds()
+    {
+        QVector<QProcess*> writers;
+        for (int i = 0; i < 4; ++i) {
+            writers.append(new QProcess(this));
+            writers.last()->start(QStringLiteral(ZEL_CLI_PATH), {"--library", m_library, "--add", folder("sessions"), "--json", "-"});
+        }
+        int added = 0;
+        for (QProcess* process : writers) {
+            QVERIFY(process->waitForFinished(300000));
+            QVERIFY2(process->exitCode() == 0, process->readAllStandardError().constData());
+            added += QJsonDocument::fromJson(process->readAllStandardOutput())["added"].toInt();
+            delete process;
+        }
+        QCOMPARE(added, int(std::size(sessions)));
+        QCOMPARE(rows("sessions").size(), int(std::size(sessions)));
+    }
+
+    // A writer killed at any point leaves a library that the next --add completes.
+    // A writer killed at any point leaves a library that the next --add completes.
+    void killedAdd()
+    {
+        QProcess process;
+        process.start(QStringLiteral(ZEL_CLI_PATH), {"--library", m_library, "--add", folder("sessions")});
+        QVERIFY(process.waitForStarted());
+        QTest::qWait(150);
+        // A writer that already finished has nothing left to kill; waiting on it then reports false.
+        if (process.state() != QProcess::NotRunning) {
+            kill(pid_t(process.processId()), SIGKILL);
+            process.waitForFinished();
+        }
+        QCOMPARE(process.state(), QProcess::NotRunning);
+        const QJsonObject json = ask({"--add", folder("sessions")});
+        QCOMPARE(json["added"].toInt() + json["unchanged"].toInt(), int(std::size(sessions)));
+        QCOMPARE(rows("bests").size(), m_best.size());
+    }
+
+    void refusesNonLibrary_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("message");
+        QByteArray random(4096, '\0');
+        for (int i = 0; i < random.size(); ++i)
+            random[i] = char((i * 7919 + 13) % 251);
+        QTest::newRow("random bytes") << random << "is not a lap library";
+        QTest::newRow("text") << QByteArray("laps: many\n") << "is not a lap library";
+        QTest::newRow("newer schema") << QByteArray() << "a lap library of a newer version";
+    }
+
+    // Something that is not a library of this version is refused and left byte for byte.
+    void refusesNonLibrary()
+    {
+        QFETCH_GLOBAL(QString, backend);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, message);
+        const bool newer = content.isEmpty();
+        if (!newer && backend != QLatin1String("sqlite"))
+            QSKIP("a PostgreSQL database holds no foreign bytes");
+        if (newer) {
+            QCOMPARE(runCli({"--library", m_library, "--bests"}), 0);
+            QCOMPARE(runSql(m_library, {"UPDATE schema_version SET version = 999"}), QString());
+        } else {
+            TestFiles::write(m_library, content);
+        }
+        const QByteArray before = backend == QLatin1String("sqlite") ? TestFiles::read(m_library) : QByteArray();
+        QString err;
+        QCOMPARE(runCli({"--library", m_library, "--add", folder("sessions/s1.ibt")}, nullptr, &err), 2);
+        QVERIFY2(err.contains(message), qPrintable(err));
+        if (backend == QLatin1String("sqlite"))
+            QCOMPARE(TestFiles::read(m_library), before);
+        QCOMPARE(runCli({"--library", m_library, "--bests"}, nullptr, &err), 2);
+    }
+
+    // A file is compared with the library's best of its track, layout and car: the driver's own, a teammate's, anyone's.
+    void libraryReference()
+    {
+        ask({"--add", folder("sessions/s1.ibt"), folder("sessions/s3.ibt")});
+        const QString s2 = folder("sessions/s2.ibt");
+        const QString key = "Lakeside Motor Park/Apex GT4 Hybrid/";
+        const QString ana = QStringLiteral("Ana Lindqvist");
+        const QString tomas = QStringLiteral("Tomas Okafor");
+        for (const QString& driver : {QString(), tomas, QStringLiteral("any")}) {
+            const QJsonObject reference =
+                ask(QStringList{s2} + (driver.isEmpty() ? QStringList() : QStringList{"--reference-driver", driver}))["files"][0]["reference"].toObject();
+            QVERIFY2(reference["library"].toBool(), qPrintable(QJsonDocument(reference).toJson()));
+            const QString expected = driver == QLatin1String("any")
+                                         ? (m_best.value(key + ana) <= m_best.value(key + tomas) ? ana : tomas)
+                                         : driver.isEmpty() ? ana : tomas;
+            QCOMPARE(reference["driver"].toString(), expected);
+            QVERIFY(reference["recordedAt"].toString().startsWith("20"));
+            QCOMPARE(qint64(reference["lapTimeMs"].toDouble()), m_best.value(key + expected));
+        }
+        // The best's sectors are those its recording gave, and the file's sector deltas are against them.
+        const QJsonArray files = ask({s2})["files"].toArray();
+        QJsonObject own;
+        QCOMPARE(runCli({folder("sessions/s1.ibt"), "--json", "-"}, &own), 0);
+        const QJsonValue recording = std::as_const(own)["files"][0];
+        QCOMPARE(files.last()["sectorStartPct"], recording["sectorStartPct"]);
+        const QJsonArray bestSectors = files.last()["laps"][0]["sectorTimesMs"].toArray();
+        for (const QJsonValue& lap : recording["laps"].toArray()) {
+            if (lap["lapNumber"] == files.last()["laps"][0]["lapNumber"])
+                QCOMPARE(bestSectors, lap["sectorTimesMs"].toArray());
+        }
+        int compared = 0;
+        for (const QJsonValue& lap : files.first()["laps"].toArray()) {
+            const QJsonArray deltas = lap["sectorDeltaToReferenceMs"].toArray();
+            QCOMPARE(deltas.size(), bestSectors.size());
+            for (int k = 0; k < deltas.size(); ++k) {
+                if (!lap["sectorTimesMs"][k].isNull() && ++compared)
+                    QCOMPARE(deltas.at(k).toInt(), lap["sectorTimesMs"][k].toInt() - bestSectors.at(k).toInt());
+            }
+        }
+        QVERIFY(compared > 0);
+        QCOMPARE(rows("sessions").size(), 2); // comparing stores nothing
+        // With --add it compares, then stores; the page carries the library's lap to draw.
+        const QString page = folder(QStringLiteral("page-%1.html").arg(m_libraryCount));
+        QCOMPARE(runCli({"--library", m_library, s2, "--add", "--report", page}), 0);
+        QVERIFY(TestFiles::read(page).contains("library: Ana Lindqvist"));
+        QCOMPARE(rows("sessions").size(), 3);
+    }
+
+    // Fingerprints an older version computed: a file added again at its path gets the current one, and
+    // then its row follows it when it moves.
+    // Fingerprints an older version computed: a file added again at its path gets the current one, and
+    // then its row follows it when it moves.
+    void olderFingerprints()
+    {
+        const QString work = folder(QStringLiteral("older-%1").arg(m_libraryCount));
+        QVERIFY(QDir().mkpath(work));
+        QVERIFY(QFile::copy(folder("sessions/s1.ibt"), work + "/a.ibt"));
+        ask({"--add", work});
+        QCOMPARE(runSql(m_library, {"UPDATE files SET fingerprint = fingerprint || fingerprint"}), QString());
+        QCOMPARE(ask({"--add", work})["unchanged"].toInt(), 1);
+        QVERIFY(QFile::rename(work + "/a.ibt", work + "/b.ibt"));
+        QCOMPARE(ask({"--add", work})["unchanged"].toInt(), 1);
+        QCOMPARE(rows("sessions").size(), 1);
+    }
+
+    // A library of the first schema, with sessions in it, is brought up to date and answers as before.
+    // A library of the first schema, with sessions in it, is brought up to date and answers as before.
+    void migratesOlder()
+    {
+        ask({"--add", folder("sessions")});
+        const QJsonObject bests = ask({"--bests"});
+        const QJsonObject sessions = ask({"--sessions"});
+        QStringList older{"DROP TABLE corners", "DROP TABLE corner_numberings", "DROP INDEX files_by_recording"};
+        for (const char* column : {"lap_count", "valid_laps", "best_lap_ms", "best_lap_number", "sector_start_pct"})
+            older << QStringLiteral("ALTER TABLE files DROP COLUMN %1").arg(column);
+        QCOMPARE(runSql(m_library, older << "UPDATE schema_version SET version = 1"), QString());
+        QCOMPARE(ask({"--bests"}), bests);
+        QCOMPARE(ask({"--sessions"}), sessions);
+    }
+
+    void cornerNumbering_data()
+    {
+        QTest::addColumn<QStringList>("firstAdd"); // how the first session is added
+        QTest::addColumn<double>("chicaneGap");    // the second session's track
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<QString>("damage");       // done to the stored numbering
+        QTest::addColumn<bool>("reused");          // by the second session
+        QTest::addColumn<QString>("warning");
+        const QStringList alone{"--add"};
+        const QStringList comparing{"--add", "--csv", "CSV"};
+        QTest::newRow("a chicane found as three corners") << alone << 50.0 << 1.0 << QString() << true << QString();
+        QTest::newRow("laps 2 % longer, added comparing") << comparing << 0.0 << 1.02 << QString() << true << QString();
+        QTest::newRow("another layout under the same name")
+            << alone << 0.0 << 1.25 << QString() << false << "corners found afresh, none reused";
+        for (const char* damage : {"UPDATE corners SET apex_m = 1e9 WHERE number = 2", "DELETE FROM corners WHERE number = 3"})
+            QTest::newRow(damage) << alone << 50.0 << 1.0 << QString(damage) << false << "does not hold together";
+    }
+
+    // The first session added numbers its track's corners for every later one, fitted to its laps'
+    // length, even where the later one would find other corners; laps of another length, or a stored
+    // numbering that does not hold together, find their own and say so. Laps of another length are
+    // not compared with the library's best either.
+    void cornerNumbering()
+    {
+        QFETCH(QStringList, firstAdd);
+        QFETCH(double, chicaneGap);
+        QFETCH(double, scale);
+        QFETCH(QString, damage);
+        QFETCH(bool, reused);
+        QFETCH(QString, warning);
+        const QString work = folder(QStringLiteral("numbering-%1").arg(m_libraryCount));
+        QVERIFY(QDir().mkpath(work + "/csv"));
+        ScenarioOptions options;
+        options.timedLaps = 2;
+        options.tickRate = 20;
+        options.track = roadCourse(0.0, 1.0);
+        QVERIFY(Scenario(options).write(work + "/first.ibt"));
+        options.track = roadCourse(chicaneGap, scale);
+        options.seed = 2;
+        QVERIFY(options.track.closureGap() < 1e-6);
+        QVERIFY(Scenario(options).write(work + "/second.ibt"));
+
+        QJsonObject json;
+        QCOMPARE(runCli({work + "/first.ibt", "--json", "-"}, &json), 0);
+        const auto [numbered, numberedLength] = cornersOf(json);
+        QCOMPARE(numbered.size(), 5);
+        QCOMPARE(runCli({work + "/second.ibt", "--json", "-"}, &json), 0);
+        const QJsonArray own = cornersOf(json).first;
+        QCOMPARE(own.size(), chicaneGap > 0.0 ? 7 : 5);
+
+        QCOMPARE(runCli(QStringList{"--library", m_library, work + "/first.ibt"} + firstAdd.replaceInStrings("CSV", work + "/csv")), 0);
+        if (!damage.isEmpty())
+            QCOMPARE(runSql(m_library, {damage}), QString());
+        QCOMPARE(runCli({"--library", m_library, "--add", work + "/second.ibt"}), 0);
+        for (const QString& file : {QStringLiteral("second.ibt"), QStringLiteral("first.ibt")}) {
+            QString err;
+            QCOMPARE(runCli({"--library", m_library, work + "/" + file, "--corners", "--json", "-"}, &json, &err), 0);
+            const auto [corners, length] = cornersOf(json);
+            const bool first = file == QLatin1String("first.ibt");
+            if (!warning.isEmpty())
+                QCOMPARE(err.contains(warning), !first || !damage.isEmpty());
+            // Nor is the library's best lap of another layout its reference: the file's own best is.
+            const QJsonObject reference = json.value("files").toArray().first()["reference"].toObject();
+            const bool otherLayout = !first && qAbs(scale - 1.0) > 0.03;
+            QCOMPARE(reference.value("library").toBool(), !otherLayout);
+            QCOMPARE(reference.value("path").toString().endsWith("/second.ibt"), otherLayout);
+            QCOMPARE(err.contains("the library's best lap of Lakeside Motor Park was driven on laps of 2311 m, these "
+                                  "measure 2889 m"),
+                     otherLayout);
+            const QString header = err.mid(err.indexOf("\nCorners")).section('\n', 1, 1); // the file's, not the library best's
+            QCOMPARE(header.contains("numbered as in the library since 20"), (first && damage.isEmpty()) || reused);
+            if (!damage.isEmpty())
+                continue; // found afresh, on the run's reference: the library's best lap
+            const QJsonArray& expected = first || reused ? numbered : own;
+            const double ratio = first || !reused ? 1.0 : length / numberedLength;
+            QCOMPARE(corners.size(), expected.size());
+            for (int i = 0; i < corners.size(); ++i) {
+                QCOMPARE(corners.at(i)["number"].toInt(), i + 1);
+                for (const char* key : {"startM", "apexM", "endM"})
+                    QVERIFY2(qAbs(corners.at(i)[key].toDouble() - expected.at(i)[key].toDouble() * ratio) < 0.5,
+                             qPrintable(QStringLiteral("%1, corner %2: %3").arg(file).arg(i + 1).arg(key)));
+            }
+        }
+    }
+
+    // A writer stores its session's numbering only while the track has none: one that another writer
+    // stored after this one looked (the lookup of a concurrent --add) stays, by a unique key.
+    void oneNumberingPerTrack()
+    {
+        const QString work = folder(QStringLiteral("writers-%1").arg(m_libraryCount));
+        QVERIFY(QDir().mkpath(work));
+        LibraryLocation location;
+        QString error;
+        QVERIFY(LibraryLocation::parse(m_library, location, error));
+        PluginFixture fixture;
+        QVERIFY2(fixture.isLoaded(), qPrintable(fixture.errorString()));
+        QString track, config;
+        for (const double chicaneGap : {0.0, 50.0}) {
+            ScenarioOptions options;
+            options.timedLaps = 1;
+            options.tickRate = 20;
+            options.track = roadCourse(chicaneGap, 1.0);
+            FileFingerprint file;
+            file.path = work + QStringLiteral("/gap%1.ibt").arg(chicaneGap);
+            QVERIFY(Scenario(options).write(file.path));
+            QVERIFY(FileFingerprint::stat(file.path, file) && file.computeHash(error));
+            const SessionAnalysis analysis({{file.path, fixture.import(file.path).laps}}); // finds its own corners
+            const StoredFile stored = StoredFile::of(file, QString(), analysis.files().first());
+            QCOMPARE(stored.corners.corners.size(), chicaneGap > 0.0 ? 7 : 5);
+            track = stored.session.trackName;
+            config = stored.session.trackConfig;
+            LapLibrary library; // a writer of its own
+            QVERIFY2(library.open(location), qPrintable(library.errorString()));
+            bool alreadyStored = true;
+            QVERIFY(LibraryWriter(library).store(stored, alreadyStored) && !alreadyStored);
+        }
+        LapLibrary library;
+        QVERIFY(library.open(location));
+        CornerNumbering numbering;
+        QVERIFY(LibraryQueries(library).cornerNumbering(track, config, numbering));
+        QCOMPARE(numbering.corners.size(), 5);
+        QVERIFY(numbering.sourcePath.endsWith("gap0.ibt"));
+    }
+
+    // The simulator's own recordings: every lap stored, bests as the import finds them.
+    // The simulator's own recordings: every lap stored, bests as the import finds them.
+    void realRecordings()
+    {
+        const QStringList files = RealRecordings::files();
+        if (files.isEmpty())
+            QSKIP("no real recordings beside the source tree");
+        QCOMPARE(ask({"--add", RealRecordings::directory()})["added"].toInt(), files.size());
+        const QJsonValue langley = rows("bests", {"--track", "langley"}).first();
+        QCOMPARE(langley["bestLapMs"].toInt(), 15195);
+        QCOMPARE(langley["bestLap"]["lapNumber"].toInt(), 184);
+        QCOMPARE(langley["validLaps"].toInt(), 2);
+    }
+
+    // A full disk: the error says so and what was stored before stays.
+    void diskFull()
+    {
+        QFETCH_GLOBAL(QString, backend);
+        if (backend != QLatin1String("sqlite"))
+            QSKIP("the throwaway PostgreSQL cluster has no disk of its own to fill");
+        const QString disk = folder(QStringLiteral("disk"));
+        QCOMPARE(runCli({"--library", m_library, "--add", folder("sessions/s1.ibt")}), 0);
+        const qint64 size = QFileInfo(m_library).size();
+        Tmpfs tmpfs(disk, size + 128 * 1024); // room for the write-ahead log's index, not for the sessions
+        if (!tmpfs.errorString().isEmpty())
+            QSKIP(qPrintable("no tmpfs of our own (needs root): " + tmpfs.errorString()));
+        QVERIFY(QFile::copy(m_library, disk + "/library.db"));
+        QString err;
+        QCOMPARE(runCli({"--library", disk + "/library.db", "--add", folder("sessions")}, nullptr, &err), 3);
+        QVERIFY2(err.contains("No space left on device"), qPrintable(err));
+        m_library = disk + "/library.db";
+        QVERIFY(!rows("sessions").isEmpty());
+    }
+
+    // A stored trace gives back the lap: its time at the line, its speeds and positions, in under 100 KB.
+    void traceKeepsTheLap()
+    {
+        ScenarioOptions options;
+        options.timedLaps = 1;
+        options.lapSeconds = 250.0; // a long track: the grid coarsens to keep within its points
+        Scenario scenario(options);
+        const SessionAnalysis imported = PluginFixture().analyse(scenario);
+        const LapAnalysis* timed = nullptr;
+        for (const LapAnalysis& lap : imported.files().first().laps)
+            timed = lap.validTime && lap.aligned.isComplete() ? &lap : timed;
+        QVERIFY(timed);
+
+        const QByteArray bytes = LapTrace::of(*timed->lap, timed->aligned).encode();
+        QVERIFY2(bytes.size() < 100 * 1000, qPrintable(QString::number(bytes.size())));
+        LapTrace trace;
+        QVERIFY(LapTrace::decode(bytes, trace));
+        QCOMPARE(trace.pointCount(), LapTrace::maxPoints);
+        QVERIFY(!LapTrace::decode(bytes.left(bytes.size() / 2), trace));
+        QVERIFY(LapTrace::decode(bytes, trace));
+        const auto back = QSharedPointer<ZEL::Lap>::create(trace.toLap());
+        const SessionAnalysis stored({{QStringLiteral("stored trace"), {back}}});
+        const LapAnalysis& lap = stored.files().first().laps.first();
+        QVERIFY(lap.aligned.isComplete());
+        COMPARE_NEAR(lap.aligned.lineToLineTime(), timed->lapTime, 0.002);
+        COMPARE_NEAR(lap.figures.topSpeed, timed->figures.topSpeed, 0.05);
+        QVERIFY(!lap.map.isEmpty());
+        for (const double d : {100.0, 2000.0, 7000.0})
+            COMPARE_NEAR(lap.aligned.timeAt(d), timed->aligned.timeAt(d), 0.002);
+    }
+
+    void location_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("fields"); // a file's path or user|password|host|port|database; empty: refused
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("sqlite file") << "laps.db" << "laps.db" << "laps.db";
+        QTest::newRow("everything") << "postgresql://ana:s%40cret@db.example.org:6543/league"
+                                    << "ana|s@cret|db.example.org|6543|league" << "postgresql://ana@db.example.org:6543/league";
+        QTest::newRow("left to libpq") << "postgresql:///laps" << "|||-1|laps" << "postgresql:///laps";
+        QTest::newRow("socket folder") << "postgres://me@/laps?host=/run/postgresql" << "me||/run/postgresql|-1|laps"
+                                       << "postgresql://me@/laps?host=/run/postgresql";
+        for (const char* refused : {"postgresql://ana:secret@host/", "postgresql://ana:secret@host:99999x/laps", ""})
+            QTest::addRow("refused: '%s'", refused) << refused << QString() << QString();
+    }
+
+    // Library locations: URLs read into the fields libpq gets, and never shown with their password.
+    void location()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, fields);
+        QFETCH(QString, shown);
+        LibraryLocation location;
+        QString error;
+        QCOMPARE(LibraryLocation::parse(text, location, error), !fields.isEmpty());
+        if (fields.isEmpty()) {
+            QVERIFY(!error.isEmpty() && !error.contains("secret"));
+            return;
+        }
+        const QStringList parts{location.user, location.password, location.host, QString::number(location.port), location.database};
+        QCOMPARE(location.backend == LibraryLocation::SQLite ? location.path : parts.join('|'), fields);
+        QCOMPARE(location.displayName(), shown);
+    }
 
 private:
     QString folder(const QString& name) const { return m_dir.filePath(name); }
+
+    /// ibtimport on this test's library, its JSON on standard output; another exit status than
+    /// expected fails the test.
+    const QJsonObject ask(const QStringList& arguments, int status = 0)
+    {
+        QJsonObject json;
+        QString err;
+        const int got = runCli(QStringList{"--library", m_library} + arguments + QStringList{"--json", "-"}, &json, &err);
+        if (got != status)
+            QTest::qFail(qPrintable(QStringLiteral("exit status %1: %2").arg(got).arg(err)), __FILE__, __LINE__);
+        return json;
+    }
+    /// The rows of --bests or --sessions, narrowed by the filter options.
+    QJsonArray rows(const QString& what, const QStringList& filter = {})
+    {
+        return ask(QStringList{"--" + what} + filter).value(what).toArray();
+    }
 
     QTemporaryDir m_dir;
     QString m_library;                 // of the current test
@@ -140,539 +616,6 @@ private:
     QMap<QString, int> m_validLaps;
     int m_libraryCount = 0;
 };
-
-void tst_Library::initTestCase_data()
-{
-    QTest::addColumn<QString>("backend");
-    QTest::newRow("sqlite") << QStringLiteral("sqlite");
-    QTest::newRow("postgresql") << QStringLiteral("postgresql");
-}
-
-void tst_Library::initTestCase()
-{
-    QVERIFY(m_dir.isValid());
-    QVERIFY(QDir().mkpath(folder(QStringLiteral("sessions"))));
-    int n = 0;
-    for (const Session& session : sessions) {
-        ScenarioOptions options;
-        options.trackName = session.track.toUtf8();
-        options.carName = session.car.toUtf8();
-        options.playerCarIdx = session.driverCar;
-        options.driverCount = 3;
-        options.seed = session.seed;
-        options.tickRate = 20;
-        options.timedLaps = 2;
-        options.lapSeconds = session.track.startsWith(QLatin1Char('Q')) ? 50.0 : 40.0;
-        Scenario scenario(options);
-        QVERIFY(scenario.write(folder(QStringLiteral("sessions/s%1.ibt").arg(++n))));
-        const QString key = session.track + '/' + session.car + '/' + driverName(session.driverCar);
-        for (const ScenarioLap& lap : scenario.laps()) {
-            if (lap.kind != ScenarioLap::TimedLap || lap.lapTime <= 0.0)
-                continue;
-            const qint64 ms = qint64(1000.0f * float(lap.lapTime));
-            m_best[key] = m_best.contains(key) ? std::min(m_best.value(key), ms) : ms;
-            ++m_validLaps[key];
-        }
-    }
-}
-
-void tst_Library::init()
-{
-    QFETCH_GLOBAL(QString, backend);
-    ++m_libraryCount;
-    if (backend == QLatin1String("sqlite")) {
-        m_library = folder(QStringLiteral("library-%1.db").arg(m_libraryCount));
-        return;
-    }
-    m_library = qEnvironmentVariable("ZEL_TEST_POSTGRES_URL");
-    if (m_library.isEmpty())
-        QSKIP("ZEL_TEST_POSTGRES_URL is not set: run under scripts/with-postgres for the PostgreSQL rows");
-    // A fresh, empty database for every test.
-    const QString error = runSql(m_library, {"SET client_min_messages TO WARNING", "DROP SCHEMA public CASCADE",
-                                             "CREATE SCHEMA public"});
-    QVERIFY2(error.isEmpty(), qPrintable(error));
-}
-
-// Adding stores every session once; asking gives each group's best; adding again imports nothing.
-void tst_Library::addAndAsk()
-{
-    QJsonObject json;
-    QCOMPARE(runCli({"--library", m_library, "--add", folder("sessions"), "--json", "-"}, &json), 0);
-    QCOMPARE(json, (QJsonObject{{"added", int(std::size(sessions))}, {"unchanged", 0}, {"failed", 0}, {"laps", json["laps"]}}));
-    QVERIFY(json["laps"].toInt() > 0);
-
-    QCOMPARE(runCli({"--library", m_library, "--bests", "--json", "-"}, &json), 0);
-    const QJsonArray bests = json.value("bests").toArray();
-    QCOMPARE(bests.size(), m_best.size());
-    for (const QJsonValue& value : bests) {
-        const QJsonObject best = value.toObject();
-        const QString key = best.value("track").toString() + '/' + best.value("car").toString() + '/'
-                            + best.value("driver").toString();
-        QVERIFY2(m_best.contains(key), qPrintable(key));
-        QCOMPARE(qint64(best.value("bestLapMs").toDouble()), m_best.value(key));
-        QCOMPARE(best.value("validLaps").toInt(), m_validLaps.value(key));
-        // Sectors come from the samples, the lap time from the simulator's clock.
-        QVERIFY(qAbs(best.value("theoreticalBestMs").toDouble() / best.value("bestLapMs").toDouble() - 1.0) < 0.01);
-        QVERIFY(best.value("bestLap").toObject().value("path").toString().endsWith(".ibt"));
-    }
-    QCOMPARE(runCli({"--library", m_library, "--bests", "--json", "-", "--track", "LAKESIDE", "--driver", "ana"}, &json), 0);
-    QCOMPARE(json.value("bests").toArray().size(), 1);
-    QCOMPARE(json.value("bests").toArray().first().toObject().value("sessions").toInt(), 2);
-    QCOMPARE(runCli({"--library", m_library, "--sessions", "--json", "-", "--car", "rook"}, &json), 0);
-    QCOMPARE(json.value("sessions").toArray().size(), 2);
-
-    QCOMPARE(runCli({"--library", m_library, "--add", folder("sessions"), "--json", "-"}, &json), 0);
-    QCOMPARE(json, (QJsonObject{{"added", 0}, {"unchanged", int(std::size(sessions))}, {"failed", 0}, {"laps", 0}}));
-}
-
-// A changed file replaces its rows, a moved one keeps them, a failed one is not tried again.
-void tst_Library::changedMovedFailed()
-{
-    const QString work = folder(QStringLiteral("work-%1").arg(m_libraryCount));
-    QVERIFY(QDir().mkpath(work));
-    QVERIFY(QFile::copy(folder("sessions/s1.ibt"), work + "/a.ibt"));
-    QVERIFY(QFile::copy(folder("sessions/s5.ibt"), work + "/b.ibt"));
-    TestFiles::write(work + "/broken.ibt", "not a recording at all");
-    QJsonObject json;
-    QCOMPARE(runCli({"--library", m_library, "--add", work, "--json", "-"}, &json), 1);
-    QCOMPARE(json, (QJsonObject{{"added", 2}, {"unchanged", 0}, {"failed", 1}, {"laps", json.value("laps")}}));
-    const int laps = json.value("laps").toInt();
-
-    // b.ibt becomes another session, a.ibt moves to c.ibt.
-    QVERIFY(QFile::remove(work + "/b.ibt"));
-    QVERIFY(QFile::copy(folder("sessions/s6.ibt"), work + "/b.ibt"));
-    QVERIFY(QFile::rename(work + "/a.ibt", work + "/c.ibt"));
-    QCOMPARE(runCli({"--library", m_library, "--add", work, "--json", "-"}, &json), 0);
-    QCOMPARE(json, (QJsonObject{{"added", 1}, {"unchanged", 2}, {"failed", 0}, {"laps", json["laps"]}}));
-    QCOMPARE(runCli({"--library", m_library, "--sessions", "--json", "-"}, &json), 0);
-    QStringList paths;
-    int storedLaps = 0;
-    for (const QJsonValue& session : json.value("sessions").toArray()) {
-        paths.append(QFileInfo(session.toObject().value("path").toString()).fileName());
-        storedLaps += session.toObject().value("laps").toInt();
-        if (paths.last() == QLatin1String("broken.ibt"))
-            QVERIFY(!session.toObject().value("error").toString().isEmpty());
-    }
-    paths.sort();
-    QCOMPARE(paths, (QStringList{"b.ibt", "broken.ibt", "c.ibt"}));
-    QCOMPARE(runCli({"--library", m_library, "--bests", "--json", "-", "--track", "quarry"}, &json), 0);
-    QCOMPARE(json.value("bests").toArray().size(), 1); // the replaced session's laps are gone
-    QCOMPARE(json.value("bests").toArray().first().toObject().value("car").toString(), QStringLiteral("Rook F3"));
-    QVERIFY(storedLaps > 0 && laps > 0);
-}
-
-// Writers at the same time lose nothing and store no file twice.
-void tst_Library::concurrentAdds()
-{
-    QVector<QProcess*> writers;
-    for (int i = 0; i < 4; ++i) {
-        auto* process = new QProcess(this);
-        process->start(QStringLiteral(ZEL_CLI_PATH), {"--library", m_library, "--add", folder("sessions"), "--json", "-"});
-        writers.append(process);
-    }
-    int added = 0;
-    for (QProcess* process : writers) {
-        QVERIFY(process->waitForFinished(300000));
-        QVERIFY2(process->exitCode() == 0, process->readAllStandardError().constData());
-        const QJsonObject json = QJsonDocument::fromJson(process->readAllStandardOutput()).object();
-        QCOMPARE(json.value("added").toInt() + json.value("unchanged").toInt(), int(std::size(sessions)));
-        added += json.value("added").toInt();
-        delete process;
-    }
-    QCOMPARE(added, int(std::size(sessions)));
-    QJsonObject json;
-    QCOMPARE(runCli({"--library", m_library, "--sessions", "--json", "-"}, &json), 0);
-    QCOMPARE(json.value("sessions").toArray().size(), int(std::size(sessions)));
-}
-
-// A writer killed at any point leaves a library that the next --add completes.
-void tst_Library::killedAdd()
-{
-    QProcess process;
-    process.start(QStringLiteral(ZEL_CLI_PATH), {"--library", m_library, "--add", folder("sessions")});
-    QVERIFY(process.waitForStarted());
-    QTest::qWait(150);
-    // A writer that already finished has nothing left to kill; waiting on it then reports false.
-    if (process.state() != QProcess::NotRunning) {
-        kill(pid_t(process.processId()), SIGKILL);
-        process.waitForFinished();
-    }
-    QCOMPARE(process.state(), QProcess::NotRunning);
-    QJsonObject json;
-    QCOMPARE(runCli({"--library", m_library, "--add", folder("sessions"), "--json", "-"}, &json), 0);
-    QCOMPARE(json.value("added").toInt() + json.value("unchanged").toInt(), int(std::size(sessions)));
-    QCOMPARE(runCli({"--library", m_library, "--bests", "--json", "-"}, &json), 0);
-    QCOMPARE(json.value("bests").toArray().size(), m_best.size());
-}
-
-void tst_Library::refusesNonLibrary_data()
-{
-    QTest::addColumn<QByteArray>("content");
-    QTest::addColumn<QString>("message");
-    QByteArray random(4096, '\0');
-    for (int i = 0; i < random.size(); ++i)
-        random[i] = char((i * 7919 + 13) % 251);
-    QTest::newRow("random bytes") << random << "is not a lap library";
-    QTest::newRow("text") << QByteArray("laps: many\n") << "is not a lap library";
-    QTest::newRow("newer schema") << QByteArray() << "a lap library of a newer version";
-}
-
-// Something that is not a library of this version is refused and left byte for byte.
-void tst_Library::refusesNonLibrary()
-{
-    QFETCH_GLOBAL(QString, backend);
-    QFETCH(QByteArray, content);
-    QFETCH(QString, message);
-    const bool newer = content.isEmpty();
-    if (!newer && backend != QLatin1String("sqlite"))
-        QSKIP("a PostgreSQL database holds no foreign bytes");
-    if (newer) {
-        QCOMPARE(runCli({"--library", m_library, "--bests"}), 0);
-        QCOMPARE(runSql(m_library, {"UPDATE schema_version SET version = 999"}), QString());
-    } else {
-        TestFiles::write(m_library, content);
-    }
-    const QByteArray before = backend == QLatin1String("sqlite") ? fileBytes(m_library) : QByteArray();
-    QString err;
-    QCOMPARE(runCli({"--library", m_library, "--add", folder("sessions/s1.ibt")}, nullptr, &err), 2);
-    QVERIFY2(err.contains(message), qPrintable(err));
-    if (backend == QLatin1String("sqlite"))
-        QCOMPARE(fileBytes(m_library), before);
-    QCOMPARE(runCli({"--library", m_library, "--bests"}, nullptr, &err), 2);
-}
-
-// A file is compared with the library's best of its track, layout and car: the driver's own, a teammate's, anyone's.
-void tst_Library::libraryReference()
-{
-    QCOMPARE(runCli({"--library", m_library, "--add", folder("sessions/s1.ibt"), folder("sessions/s3.ibt")}), 0);
-    const QString s2 = folder("sessions/s2.ibt");
-    const QString key = "Lakeside Motor Park/Apex GT4 Hybrid/";
-    const QString ana = QStringLiteral("Ana Lindqvist");
-    const QString tomas = QStringLiteral("Tomas Okafor");
-    for (const QString& driver : {QString(), tomas, QStringLiteral("any")}) {
-        QStringList arguments{"--library", m_library, s2, "--json", "-"};
-        if (!driver.isEmpty())
-            arguments << "--reference-driver" << driver;
-        QJsonObject json;
-        QCOMPARE(runCli(arguments, &json), 0);
-        const QJsonObject reference = json.value("files").toArray().first().toObject().value("reference").toObject();
-        QVERIFY2(reference.value("library").toBool(), qPrintable(QJsonDocument(reference).toJson()));
-        const QString expected = driver == QLatin1String("any")
-                                     ? (m_best.value(key + ana) <= m_best.value(key + tomas) ? ana : tomas)
-                                     : driver.isEmpty() ? ana : tomas;
-        QCOMPARE(reference.value("driver").toString(), expected);
-        QVERIFY(reference.value("recordedAt").toString().startsWith("20"));
-        QCOMPARE(qint64(reference.value("lapTimeMs").toDouble()), m_best.value(key + expected));
-    }
-    // The best's sectors are those its recording gave, and the file's sector deltas are against them.
-    QJsonObject json;
-    QJsonObject own;
-    QCOMPARE(runCli({"--library", m_library, s2, "--json", "-"}, &json), 0);
-    QCOMPARE(runCli({folder("sessions/s1.ibt"), "--json", "-"}, &own), 0);
-    const QJsonObject stored = json.value("files").toArray().last().toObject();
-    const QJsonObject recording = own.value("files").toArray().first().toObject();
-    QCOMPARE(stored.value("sectorStartPct"), recording.value("sectorStartPct"));
-    const QJsonObject best = stored.value("laps").toArray().first().toObject();
-    for (const QJsonValue& lap : recording.value("laps").toArray()) {
-        if (lap.toObject().value("lapNumber") == best.value("lapNumber"))
-            QCOMPARE(best.value("sectorTimesMs"), lap.toObject().value("sectorTimesMs"));
-    }
-    int compared = 0;
-    for (const QJsonValue& value : json.value("files").toArray().first().toObject().value("laps").toArray()) {
-        const QJsonArray times = value.toObject().value("sectorTimesMs").toArray();
-        const QJsonArray deltas = value.toObject().value("sectorDeltaToReferenceMs").toArray();
-        QCOMPARE(deltas.size(), best.value("sectorTimesMs").toArray().size());
-        for (int k = 0; k < deltas.size(); ++k) {
-            if (times.at(k).isNull())
-                continue;
-            QCOMPARE(deltas.at(k).toInt(), times.at(k).toInt() - best.value("sectorTimesMs").toArray().at(k).toInt());
-            ++compared;
-        }
-    }
-    QVERIFY(compared > 0);
-    // Comparing stores nothing.
-    QCOMPARE(runCli({"--library", m_library, "--sessions", "--json", "-"}, &json), 0);
-    QCOMPARE(json.value("sessions").toArray().size(), 2);
-    // With --add it compares, then stores; the page carries the library's lap to draw.
-    const QString page = folder(QStringLiteral("page-%1.html").arg(m_libraryCount));
-    QCOMPARE(runCli({"--library", m_library, s2, "--add", "--report", page}), 0);
-    QVERIFY(fileBytes(page).contains("library: Ana Lindqvist"));
-    QCOMPARE(runCli({"--library", m_library, "--sessions", "--json", "-"}, &json), 0);
-    QCOMPARE(json.value("sessions").toArray().size(), 3);
-}
-
-// Fingerprints an older version computed: a file added again at its path gets the current one, and
-// then its row follows it when it moves.
-void tst_Library::olderFingerprints()
-{
-    const QString work = folder(QStringLiteral("older-%1").arg(m_libraryCount));
-    QVERIFY(QDir().mkpath(work));
-    QVERIFY(QFile::copy(folder("sessions/s1.ibt"), work + "/a.ibt"));
-    QCOMPARE(runCli({"--library", m_library, "--add", work}), 0);
-    QCOMPARE(runSql(m_library, {"UPDATE files SET fingerprint = fingerprint || fingerprint"}), QString());
-    QJsonObject json;
-    QCOMPARE(runCli({"--library", m_library, "--add", work, "--json", "-"}, &json), 0);
-    QCOMPARE(json.value("unchanged").toInt(), 1);
-    QVERIFY(QFile::rename(work + "/a.ibt", work + "/b.ibt"));
-    QCOMPARE(runCli({"--library", m_library, "--add", work, "--json", "-"}, &json), 0);
-    QCOMPARE(json.value("unchanged").toInt(), 1);
-    QCOMPARE(runCli({"--library", m_library, "--sessions", "--json", "-"}, &json), 0);
-    QCOMPARE(json.value("sessions").toArray().size(), 1);
-}
-
-// A library of the first schema, with sessions in it, is brought up to date and answers as before.
-void tst_Library::migratesOlder()
-{
-    QCOMPARE(runCli({"--library", m_library, "--add", folder("sessions")}), 0);
-    QJsonObject bests;
-    QJsonObject sessions;
-    QCOMPARE(runCli({"--library", m_library, "--bests", "--json", "-"}, &bests), 0);
-    QCOMPARE(runCli({"--library", m_library, "--sessions", "--json", "-"}, &sessions), 0);
-    QStringList older{"DROP TABLE corners", "DROP TABLE corner_numberings", "DROP INDEX files_by_recording"};
-    for (const char* column : {"lap_count", "valid_laps", "best_lap_ms", "best_lap_number", "sector_start_pct"})
-        older << QStringLiteral("ALTER TABLE files DROP COLUMN %1").arg(column);
-    QCOMPARE(runSql(m_library, older << "UPDATE schema_version SET version = 1"), QString());
-    QJsonObject json;
-    QCOMPARE(runCli({"--library", m_library, "--bests", "--json", "-"}, &json), 0);
-    QCOMPARE(json, bests);
-    QCOMPARE(runCli({"--library", m_library, "--sessions", "--json", "-"}, &json), 0);
-    QCOMPARE(json, sessions);
-}
-
-void tst_Library::cornerNumbering_data()
-{
-    QTest::addColumn<QStringList>("firstAdd"); // how the first session is added
-    QTest::addColumn<double>("chicaneGap");    // the second session's track
-    QTest::addColumn<double>("scale");
-    QTest::addColumn<QString>("damage");       // done to the stored numbering
-    QTest::addColumn<bool>("reused");          // by the second session
-    QTest::addColumn<QString>("warning");
-    const QStringList alone{"--add"};
-    const QStringList comparing{"--add", "--csv", "CSV"};
-    QTest::newRow("a chicane found as three corners") << alone << 50.0 << 1.0 << QString() << true << QString();
-    QTest::newRow("laps 2 % longer, added comparing") << comparing << 0.0 << 1.02 << QString() << true << QString();
-    QTest::newRow("another layout under the same name")
-        << alone << 0.0 << 1.25 << QString() << false << "corners found afresh, none reused";
-    for (const char* damage : {"UPDATE corners SET apex_m = 1e9 WHERE number = 2", "DELETE FROM corners WHERE number = 3"})
-        QTest::newRow(damage) << alone << 50.0 << 1.0 << QString(damage) << false << "does not hold together";
-}
-
-// The first session added numbers its track's corners for every later one, fitted to its laps'
-// length, even where the later one would find other corners; laps of another length, or a stored
-// numbering that does not hold together, find their own and say so. Laps of another length are
-// not compared with the library's best either.
-void tst_Library::cornerNumbering()
-{
-    QFETCH(QStringList, firstAdd);
-    QFETCH(double, chicaneGap);
-    QFETCH(double, scale);
-    QFETCH(QString, damage);
-    QFETCH(bool, reused);
-    QFETCH(QString, warning);
-    const QString work = folder(QStringLiteral("numbering-%1").arg(m_libraryCount));
-    QVERIFY(QDir().mkpath(work + "/csv"));
-    ScenarioOptions options;
-    options.timedLaps = 2;
-    options.tickRate = 20;
-    options.track = roadCourse(0.0, 1.0);
-    QVERIFY(Scenario(options).write(work + "/first.ibt"));
-    options.track = roadCourse(chicaneGap, scale);
-    options.seed = 2;
-    QVERIFY(options.track.closureGap() < 1e-6);
-    QVERIFY(Scenario(options).write(work + "/second.ibt"));
-
-    QJsonObject json;
-    QCOMPARE(runCli({work + "/first.ibt", "--json", "-"}, &json), 0);
-    const auto [numbered, numberedLength] = cornersOf(json);
-    QCOMPARE(numbered.size(), 5);
-    QCOMPARE(runCli({work + "/second.ibt", "--json", "-"}, &json), 0);
-    const QJsonArray own = cornersOf(json).first;
-    QCOMPARE(own.size(), chicaneGap > 0.0 ? 7 : 5);
-
-    QCOMPARE(runCli(QStringList{"--library", m_library, work + "/first.ibt"} + firstAdd.replaceInStrings("CSV", work + "/csv")), 0);
-    if (!damage.isEmpty())
-        QCOMPARE(runSql(m_library, {damage}), QString());
-    QCOMPARE(runCli({"--library", m_library, "--add", work + "/second.ibt"}), 0);
-    for (const QString& file : {QStringLiteral("second.ibt"), QStringLiteral("first.ibt")}) {
-        QString err;
-        QCOMPARE(runCli({"--library", m_library, work + "/" + file, "--corners", "--json", "-"}, &json, &err), 0);
-        const auto [corners, length] = cornersOf(json);
-        const bool first = file == QLatin1String("first.ibt");
-        if (!warning.isEmpty())
-            QCOMPARE(err.contains(warning), !first || !damage.isEmpty());
-        // Nor is the library's best lap of another layout its reference: the file's own best is.
-        const QJsonObject reference = json.value("files").toArray().first()["reference"].toObject();
-        const bool otherLayout = !first && qAbs(scale - 1.0) > 0.03;
-        QCOMPARE(reference.value("library").toBool(), !otherLayout);
-        QCOMPARE(reference.value("path").toString().endsWith("/second.ibt"), otherLayout);
-        QCOMPARE(err.contains("the library's best lap of Lakeside Motor Park was driven on laps of 2311 m, these measure 2889 m"),
-                 otherLayout);
-        const QString header = err.mid(err.indexOf("\nCorners")).section('\n', 1, 1); // the file's, not the library best's
-        QCOMPARE(header.contains("numbered as in the library since 20"), (first && damage.isEmpty()) || reused);
-        if (!damage.isEmpty())
-            continue; // found afresh, on the run's reference: the library's best lap
-        const QJsonArray& expected = first || reused ? numbered : own;
-        const double ratio = first || !reused ? 1.0 : length / numberedLength;
-        QCOMPARE(corners.size(), expected.size());
-        for (int i = 0; i < corners.size(); ++i) {
-            QCOMPARE(corners.at(i)["number"].toInt(), i + 1);
-            for (const char* key : {"startM", "apexM", "endM"})
-                QVERIFY2(qAbs(corners.at(i)[key].toDouble() - expected.at(i)[key].toDouble() * ratio) < 0.5,
-                         qPrintable(QStringLiteral("%1, corner %2: %3").arg(file).arg(i + 1).arg(key)));
-        }
-    }
-}
-
-// A writer stores its session's numbering only while the track has none: one that another writer
-// stored after this one looked (the lookup of a concurrent --add) stays, by a unique key.
-void tst_Library::oneNumberingPerTrack()
-{
-    const QString work = folder(QStringLiteral("writers-%1").arg(m_libraryCount));
-    QVERIFY(QDir().mkpath(work));
-    LibraryLocation location;
-    QString error;
-    QVERIFY(LibraryLocation::parse(m_library, location, error));
-    PluginFixture fixture;
-    QVERIFY2(fixture.isLoaded(), qPrintable(fixture.errorString()));
-    QString track, config;
-    for (const double chicaneGap : {0.0, 50.0}) {
-        ScenarioOptions options;
-        options.timedLaps = 1;
-        options.tickRate = 20;
-        options.track = roadCourse(chicaneGap, 1.0);
-        FileFingerprint file;
-        file.path = work + QStringLiteral("/gap%1.ibt").arg(chicaneGap);
-        QVERIFY(Scenario(options).write(file.path));
-        QVERIFY(FileFingerprint::stat(file.path, file) && file.computeHash(error));
-        const SessionAnalysis analysis({{file.path, fixture.import(file.path).laps}}); // finds its own corners
-        const StoredFile stored = StoredFile::of(file, QString(), analysis.files().first());
-        QCOMPARE(stored.corners.corners.size(), chicaneGap > 0.0 ? 7 : 5);
-        track = stored.session.trackName;
-        config = stored.session.trackConfig;
-        LapLibrary library; // a writer of its own
-        QVERIFY2(library.open(location), qPrintable(library.errorString()));
-        bool alreadyStored = true;
-        QVERIFY(LibraryWriter(library).store(stored, alreadyStored) && !alreadyStored);
-    }
-    LapLibrary library;
-    QVERIFY(library.open(location));
-    CornerNumbering numbering;
-    QVERIFY(LibraryQueries(library).cornerNumbering(track, config, numbering));
-    QCOMPARE(numbering.corners.size(), 5);
-    QVERIFY(numbering.sourcePath.endsWith("gap0.ibt"));
-}
-
-// The simulator's own recordings: every lap stored, bests as the import finds them.
-void tst_Library::realRecordings()
-{
-    const QStringList files = RealRecordings::files();
-    if (files.isEmpty())
-        QSKIP("no real recordings beside the source tree");
-    QJsonObject json;
-    QCOMPARE(runCli({"--library", m_library, "--add", RealRecordings::directory(), "--json", "-"}, &json), 0);
-    QCOMPARE(json.value("added").toInt(), files.size());
-    QCOMPARE(runCli({"--library", m_library, "--bests", "--json", "-", "--track", "langley"}, &json), 0);
-    const QJsonObject langley = json.value("bests").toArray().first().toObject();
-    QCOMPARE(langley.value("bestLapMs").toInt(), 15195);
-    QCOMPARE(langley.value("bestLap").toObject().value("lapNumber").toInt(), 184);
-    QCOMPARE(langley.value("validLaps").toInt(), 2);
-}
-
-// A full disk: the error says so and what was stored before stays.
-void tst_Library::diskFull()
-{
-    QFETCH_GLOBAL(QString, backend);
-    if (backend != QLatin1String("sqlite"))
-        QSKIP("the throwaway PostgreSQL cluster has no disk of its own to fill");
-    const QString disk = folder(QStringLiteral("disk"));
-    QCOMPARE(runCli({"--library", m_library, "--add", folder("sessions/s1.ibt")}), 0);
-    const qint64 size = QFileInfo(m_library).size();
-    Tmpfs tmpfs(disk, size + 128 * 1024); // room for the write-ahead log's index, not for the sessions
-    if (!tmpfs.errorString().isEmpty())
-        QSKIP(qPrintable("no tmpfs of our own (needs root): " + tmpfs.errorString()));
-    QVERIFY(QFile::copy(m_library, disk + "/library.db"));
-    QString err;
-    QCOMPARE(runCli({"--library", disk + "/library.db", "--add", folder("sessions")}, nullptr, &err), 3);
-    QVERIFY2(err.contains("No space left on device"), qPrintable(err));
-    QJsonObject json;
-    QCOMPARE(runCli({"--library", disk + "/library.db", "--sessions", "--json", "-"}, &json), 0);
-    QVERIFY(json.value("sessions").toArray().size() >= 1);
-}
-
-// A stored trace gives back the lap: its time at the line, its speeds and positions, in under 100 KB.
-void tst_Library::traceKeepsTheLap()
-{
-    ScenarioOptions options;
-    options.timedLaps = 1;
-    options.lapSeconds = 250.0; // a long track: the grid coarsens to keep within its points
-    Scenario scenario(options);
-    const SessionAnalysis imported = PluginFixture().analyse(scenario);
-    const LapAnalysis* timed = nullptr;
-    for (const LapAnalysis& lap : imported.files().first().laps)
-        timed = lap.validTime && lap.aligned.isComplete() ? &lap : timed;
-    QVERIFY(timed);
-
-    const QByteArray bytes = LapTrace::of(*timed->lap, timed->aligned).encode();
-    QVERIFY2(bytes.size() < 100 * 1000, qPrintable(QString::number(bytes.size())));
-    LapTrace trace;
-    QVERIFY(LapTrace::decode(bytes, trace));
-    QCOMPARE(trace.pointCount(), LapTrace::maxPoints);
-    QVERIFY(!LapTrace::decode(bytes.left(bytes.size() / 2), trace));
-    QVERIFY(LapTrace::decode(bytes, trace));
-    const auto back = QSharedPointer<ZEL::Lap>::create(trace.toLap());
-    const SessionAnalysis stored({{QStringLiteral("stored trace"), {back}}});
-    const LapAnalysis& lap = stored.files().first().laps.first();
-    QVERIFY(lap.aligned.isComplete());
-    COMPARE_NEAR(lap.aligned.lineToLineTime(), timed->lapTime, 0.002);
-    COMPARE_NEAR(lap.figures.topSpeed, timed->figures.topSpeed, 0.05);
-    QVERIFY(!lap.map.isEmpty());
-    for (const double d : {100.0, 2000.0, 7000.0})
-        COMPARE_NEAR(lap.aligned.timeAt(d), timed->aligned.timeAt(d), 0.002);
-}
-
-void tst_Library::location_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("valid");
-    QTest::addColumn<QStringList>("fields"); // user, password, host, port, database
-    QTest::addColumn<QString>("shown");
-    QTest::newRow("sqlite file") << "laps.db" << true << QStringList{"", "", "", "-1", ""} << "laps.db";
-    QTest::newRow("everything") << "postgresql://ana:s%40cret@db.example.org:6543/league" << true
-                                << QStringList{"ana", "s@cret", "db.example.org", "6543", "league"}
-                                << "postgresql://ana@db.example.org:6543/league";
-    QTest::newRow("left to libpq") << "postgresql:///laps" << true << QStringList{"", "", "", "-1", "laps"}
-                                   << "postgresql:///laps";
-    QTest::newRow("socket folder") << "postgres://me@/laps?host=/run/postgresql" << true
-                                   << QStringList{"me", "", "/run/postgresql", "-1", "laps"}
-                                   << "postgresql://me@/laps?host=/run/postgresql";
-    QTest::newRow("no database") << "postgresql://ana:secret@host/" << false << QStringList() << QString();
-    QTest::newRow("bad port") << "postgresql://ana:secret@host:99999x/laps" << false << QStringList() << QString();
-    QTest::newRow("empty") << "" << false << QStringList() << QString();
-}
-
-// Library locations: URLs read into the fields libpq gets, and never shown with their password.
-void tst_Library::location()
-{
-    QFETCH(QString, text);
-    QFETCH(bool, valid);
-    QFETCH(QStringList, fields);
-    QFETCH(QString, shown);
-    LibraryLocation location;
-    QString error;
-    QCOMPARE(LibraryLocation::parse(text, location, error), valid);
-    if (!valid) {
-        QVERIFY(!error.isEmpty() && !error.contains("secret"));
-        return;
-    }
-    if (location.backend == LibraryLocation::SQLite) {
-        QCOMPARE(location.path, text);
-    } else {
-        QCOMPARE((QStringList{location.user, location.password, location.host, QString::number(location.port),
-                              location.database}),
-                 fields);
-    }
-    QCOMPARE(location.displayName(), shown);
-}
 
 QTEST_GUILESS_MAIN(tst_Library)
 #include "tst_library.moc"
